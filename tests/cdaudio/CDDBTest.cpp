@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTcpServer>
 #include <QUrl>
 
 #include <map>
+
+#include <zlib.h>
 
 namespace {
 
@@ -125,18 +128,48 @@ TEST_F(CDDB, QueryAndReadSendTheProtocolsRequests)
 TEST_F(CDDB, EntryParsers)
 {
     EXPECT_THROW(cddb.GetCategory(), std::out_of_range);
-    server.answers["read"] = {CddbServer::http(Entry)};
-    cddb.Read("rock 0c012a02 x");
-    std::vector<std::string> titles{"stale"};
-    cddb.GetTrackTitles(titles);
-    EXPECT_EQ(titles, (std::vector<std::string>{"Le petit train",
-                                                "a=b, the first part of a long title and its continuation", ""}));
-    EXPECT_EQ(cddb.GetArtist(), "Les Rita Mitsouko");
-    EXPECT_EQ(cddb.GetAlbumTitle(), "Marc et Robert, édition remasterisée");
-    EXPECT_EQ(cddb.GetCategory(), "rock");
-    EXPECT_EQ(cddb.LastCode, 210);
+    // The same entry with its length, in chunks, and up to where the server closes.
+    const QByteArray entry(Entry);
+    const QByteArray shapes[] = {
+        CddbServer::http(entry),
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n20\r\n" + entry.left(32) + "\r\n" +
+            QByteArray::number(entry.size() - 32, 16) + "\r\n" + entry.mid(32) + "\r\n0\r\n\r\n",
+        "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + entry,
+    };
+    for (const QByteArray& shape : shapes) {
+        SCOPED_TRACE(shape.left(60).toStdString());
+        server.answers["read"] = {shape};
+        cddb.EntryText.clear();
+        cddb.Read("rock 0c012a02 x");
+        std::vector<std::string> titles{"stale"};
+        cddb.GetTrackTitles(titles);
+        EXPECT_EQ(titles, (std::vector<std::string>{"Le petit train",
+                                                    "a=b, the first part of a long title and its continuation", ""}));
+        EXPECT_EQ(cddb.GetArtist(), "Les Rita Mitsouko");
+        EXPECT_EQ(cddb.GetAlbumTitle(), "Marc et Robert, édition remasterisée");
+        EXPECT_EQ(cddb.GetCategory(), "rock");
+        EXPECT_EQ(cddb.LastCode, 210);
+    }
 
     // The other entries: cdaudio_rules_test.
+}
+
+// What a server that compresses though asked not to sends: 16 MiB of zeros in gzip.
+QByteArray gzipBomb()
+{
+    const QByteArray zeros(16 << 20, '0');
+    QByteArray out(int(compressBound(uLong(zeros.size()))) + 64, '\0');
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+    z.avail_in = uInt(zeros.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.truncate(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " + QByteArray::number(out.size()) +
+           "\r\nConnection: close\r\n\r\n" + out;
 }
 
 TEST_F(CDDB, MisbehavingServersEndInErrors)
@@ -162,6 +195,7 @@ TEST_F(CDDB, MisbehavingServersEndInErrors)
         {"control bytes", {CddbServer::http("\x1b\r\n")}, "'?\?\?' n'est pas une valeur entière correcte"},
         {"control bytes in the reason", {CddbServer::http("", 503, "Busy\x01\x7f now")}, "HTTP/1.1 503 Busy?? now"},
         {"never answers", {"", true}, "n'a pas répondu"},
+        {"compressed", {gzipBomb()}, "compressée alors qu'elle a été demandée telle quelle"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -176,6 +210,16 @@ TEST_F(CDDB, MisbehavingServersEndInErrors)
         EXPECT_NE(what.find(c.error), std::string::npos) << what;
         ASSERT_EQ(received.size(), 1u) << "one report, also for a failed request";
         EXPECT_EQ(received[0].first, 0);
+        EXPECT_TRUE(server.heads.back().contains("\r\nAccept-Encoding: identity\r\n"));
+    }
+    {
+        // One chunk announced as 0x7fffffff, and not a byte of it: refused as announced,
+        // where a client that holds a chunk before reading it waits for it.
+        cdtest::FloodServer flood("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7fffffff\r\n", 0);
+        cddb.Server = flood.base().toStdString();
+        cddb.TimeoutMs = 60000;
+        EXPECT_EQ(error([&] { cddb.Read("rock 0c012a02 x"); }),
+                  "La réponse du serveur CDDB dépasse 64 Kio : elle est refusée.");
     }
     // Failures before any reply, each in French, whatever Qt's own text.
     QTcpServer closed;
@@ -210,36 +254,124 @@ TEST_F(CDDB, RedirectsStayOnTheServerAsked)
         return Answer{"HTTP/1.1 302 Found\r\nLocation: " + location +
                       "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"};
     };
+    const char* const away = "renvoie vers un autre serveur";
     struct Case {
         const char* name;
         QByteArray location;
-        bool followed;
+        const char* error;  // part of the message, or none when followed
+        bool loop = false;  // the target moves to itself
     } cases[] = {
-        {"same server", here + "/moved", true},
-        {"same server, relative", "/~cddb/moved", true},
-        {"another port", other.base().toLatin1() + "/moved", false},
-        {"another host", "http://localhost:" + port + "/~cddb/moved", false},
-        {"another scheme", "https://127.0.0.1:" + port + "/~cddb/moved", false},
+        {"same server", here + "/moved", nullptr},
+        {"same server, relative", "/~cddb/moved", nullptr},
+        {"another port", other.base().toLatin1() + "/moved", away},
+        {"another host", "http://localhost:" + port + "/~cddb/moved", away},
+        {"another scheme", "https://127.0.0.1:" + port + "/~cddb/moved", away},
+        {"a loop on the same server", "/~cddb/moved", "Échec de la requête CDDB : Trop de redirections", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         server.targets.clear();
         other.targets.clear();
         server.answers["read"] = moved(c.location);
-        server.answers["moved"] = {CddbServer::http(Entry)};
+        server.answers["moved"] = c.loop ? moved(c.location) : Answer{CddbServer::http(Entry)};
         other.answers["moved"] = {CddbServer::http(Entry)};
         cddb.LastCode = 0;
         const std::string what = error([&] { cddb.Read("rock 0c012a02 x"); });
         EXPECT_TRUE(other.targets.empty());
-        if (c.followed) {
+        if (!c.error) {
             EXPECT_EQ(what, "no error");
             EXPECT_EQ(cddb.LastCode, 210);
             EXPECT_EQ(server.targets.size(), 2u);
         } else {
-            EXPECT_NE(what.find("renvoie vers un autre serveur"), std::string::npos) << what;
-            EXPECT_EQ(server.targets.size(), 1u);
+            EXPECT_NE(what.find(c.error), std::string::npos) << what;
+            if (!c.loop) { EXPECT_EQ(server.targets.size(), 1u); }
         }
     }
+}
+
+// Port applies where the address names none; a proxy is given the address whole, with Basic
+// credentials, and its answer is the reply.
+TEST_F(CDDB, PortAndProxy)
+{
+    const std::string hello = "&hello=Unknown+Unknown+Unknown+1.0&proto=4";
+    const QByteArray port = QByteArray::number(QUrl(server.base()).port());
+    cddb.Server = "http://127.0.0.1/~cddb";
+    cddb.Port = QUrl(server.base()).port();
+    server.answers["read"] = {CddbServer::http(Entry)};
+    EXPECT_EQ(error([&] { cddb.Read("rock 0c012a02 x"); }), "no error");
+    ASSERT_EQ(server.heads.size(), 1u);
+    EXPECT_TRUE(
+        server.heads[0].startsWith("GET /~cddb/cddb.cgi?cmd=cddb+read+rock+0c012a02+" + hello + " HTTP/1.1\r\n"))
+        << server.heads[0].toStdString();
+    EXPECT_TRUE(server.heads[0].contains("\r\nHost: 127.0.0.1:" + port + "\r\n"));
+
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost, 0);
+    const int closedPort = closed.serverPort();
+    closed.close();
+    struct Case {
+        const char* name;
+        std::string user, password;
+        Answer answer;
+        int proxyPort;      // 0: the loopback proxy's
+        const char* error;  // part of the message, or none
+        const char* authorization;
+    } cases[] = {
+        // The example of the Basic scheme's own definition.
+        {"credentials",
+         "Aladdin",
+         "open sesame",
+         {CddbServer::http(Entry)},
+         0,
+         nullptr,
+         "Proxy-Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\n"},
+        {"no user name", "", "ignored", {CddbServer::http(Entry)}, 0, nullptr, nullptr},
+        {"credentials refused",
+         "Aladdin",
+         "wrong",
+         {CddbServer::http("", 407, "Proxy Authentication Required")},
+         0,
+         "Échec de la requête CDDB : Le serveur mandataire demande une authentification",
+         nullptr},
+        {"proxy down",
+         "",
+         "",
+         {},
+         closedPort,
+         "Échec de la requête CDDB : Connexion au serveur mandataire refusée",
+         nullptr},
+        {"port out of range", "", "", {}, 65536, "Échec de la requête CDDB : le port 65536 n'est pas valable", nullptr},
+    };
+    CddbServer proxy;
+    cddb.Server = "http://cddb.invalid/~cddb";  // never looked up: the proxy is
+    cddb.Port = 8880;
+    cddb.ProxyServer = "127.0.0.1";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        proxy.heads.clear();
+        proxy.answers["read"] = c.answer;
+        cddb.ProxyPort = c.proxyPort ? c.proxyPort : QUrl(proxy.base()).port();
+        cddb.ProxyUsername = c.user;
+        cddb.ProxyPassword = c.password;
+        cddb.LastCode = 0;
+        const std::string what = error([&] { cddb.Read("rock 0c012a02 x"); });
+        if (c.error) {
+            EXPECT_EQ(what, c.error);
+            continue;
+        }
+        EXPECT_EQ(what, "no error");
+        EXPECT_EQ(cddb.LastCode, 210);
+        EXPECT_EQ(cddb.GetArtist(), "Les Rita Mitsouko");
+        ASSERT_EQ(proxy.heads.size(), 1u);
+        const QByteArray& head = proxy.heads[0];
+        EXPECT_TRUE(head.startsWith("GET http://cddb.invalid:8880/~cddb/cddb.cgi?cmd=cddb+read+rock+0c012a02+" + hello +
+                                    " HTTP/1.1\r\n"))
+            << head.toStdString();
+        EXPECT_TRUE(head.contains("\r\nHost: cddb.invalid:8880\r\n"));
+        EXPECT_EQ(head.contains("Proxy-Authorization:"), c.authorization != nullptr);
+        if (c.authorization) { EXPECT_TRUE(head.contains(c.authorization)) << head.toStdString(); }
+    }
+    EXPECT_EQ(server.heads.size(), 1u) << "nothing went past the proxy";
 }
 
 }  // namespace
